@@ -7,23 +7,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "core/THost.h"
 #include "core/THosts.h"
 #include "support/RealServers.h"
+#include "support/qt/CliProcess.h"
 
 using namespace testsupport;
 
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
 
 class CliIntegrationTest : public ::testing::TestWithParam<RealServerCase>
 {
@@ -40,17 +33,7 @@ protected:
             args << QStringLiteral("--trust-fingerprint")
                  << QString::fromStdString(realServerCertificateFingerprint());
         }
-        QProcess p;
-        p.start(qEnvironmentVariable("VANTOR_BINARY_DIR") + QStringLiteral("/bin/vantor-ftp-cli"), args);
-        CliRun r;
-        if (!p.waitForStarted(10000) || !p.waitForFinished(120000)) {
-            ADD_FAILURE() << "vantor-ftp-cli did not run to its end";
-            return r;
-        }
-        r.exitCode = p.exitCode();
-        r.out = p.readAllStandardOutput().toStdString();
-        r.err = p.readAllStandardError().toStdString();
-        return r;
+        return runCli(args, {}, 120000);
     }
 
     // ftp://bob:bobpass@127.0.0.1:PORT/path, with --tls for the TLS cases.
