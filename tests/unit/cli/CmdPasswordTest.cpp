@@ -13,6 +13,7 @@
 
 #include "support/ScriptedFtpServer.h"
 #include "support/qt/CliProcess.h"
+#include "unit/ftp/SilentServer.h"
 
 using namespace testsupport;
 
@@ -165,3 +166,48 @@ TEST_F(CmdPasswordTest, MessagesShowAURLWithThePasswordMasked)
 }
 
 } // namespace
+
+TEST_F(CmdPasswordTest, APasswordGivenInTheUrlIsBlankedInTheProcessArguments)
+{
+    // A server that never greets keeps the tool running while its arguments are read.
+    SilentServer silent;
+    const QString secretUrl = QStringLiteral("ftp://bob:s3cretpw@127.0.0.1:%1/dir/").arg(silent.port());
+    QProcess p;
+    p.setProcessEnvironment(environment());
+    p.start(qEnvironmentVariable("VANTOR_BINARY_DIR") + QStringLiteral("/bin/vantor-ftp-cli"),
+            {QStringLiteral("--data-dir"), m_data.path(), QStringLiteral("ls"), secretUrl});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+    QByteArray seen;
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (cmdline.open(QIODevice::ReadOnly)) {
+            seen = cmdline.readAll();
+            cmdline.close();
+        }
+        if (seen.contains("***"))
+            break;
+        p.waitForFinished(20);
+    }
+    p.kill();
+    p.waitForFinished(5000);
+    seen.replace('\0', ' ');
+    EXPECT_TRUE(seen.contains("ftp://bob:***@127.0.0.1:")) << seen.toStdString();
+    EXPECT_TRUE(seen.contains("/dir/")) << seen.toStdString();
+    EXPECT_FALSE(seen.contains("s3cretpw")) << seen.toStdString();
+}
+
+TEST_F(CmdPasswordTest, AUrlPasswordStillLogsInAfterItsArgumentWasBlanked)
+{
+    for (const std::string password : {"s3cret", "@:x/"}) {
+        server.setAccount("bob", password);
+        server.clearTranscript();
+        // An unencoded "@" stays in the password (the last "@" ends it); "/" is encoded.
+        std::string encoded = password;
+        if (const auto slash = encoded.find('/'); slash != std::string::npos)
+            encoded.replace(slash, 1, "%2F");
+        const CliRun r = run({QStringLiteral("ls"), url("bob:" + encoded + "@")}, environment());
+        EXPECT_EQ(r.exitCode, 0) << password << ": " << r.err;
+        EXPECT_TRUE(sawPassword(password)) << server.conversation();
+    }
+}
